@@ -2,40 +2,20 @@
 // every argument is converted by nanobind.
 
 #include <nanobind/nanobind.h>
-#include <nanobind/stl/map.h>
 #include <nanobind/stl/optional.h>
-#include <nanobind/stl/pair.h>
-#include <nanobind/stl/string.h>
 #include <nanobind/stl/unique_ptr.h>
-#include <nanobind/stl/vector.h>
 
 #include <atomic>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <string>
 
 #include "common/c_memory.h"
 #include "common/python_objects.h"
 #include "values/p5_operations.h"
+#include "values/param_casters.h"
 #include "values/param_response.h"
-
-// nanobind takes it on trust that a mapping's items are pairs, and crashes on one that is not.
-// Passing them through a dict first turns that into an ordinary refusal.
-template <>
-struct nanobind::detail::type_caster<velk::FieldValues>
-    : dict_caster<velk::FieldValues, std::string, uint32_t> {
-    bool from_python(handle mapping, uint8_t flags, cleanup_list* cleanup) noexcept {
-        const object items = steal(PyMapping_Items(mapping.ptr()));
-        const object pairs = steal(items.is_valid() ? PyDict_New() : nullptr);
-        if (!pairs.is_valid() || PyDict_MergeFromSeq2(pairs.ptr(), items.ptr(), 0) != 0) {
-            PyErr_Clear();
-            return false;
-        }
-        return dict_caster::from_python(pairs, flags, cleanup);
-    }
-};
 
 namespace velk {
 namespace {
