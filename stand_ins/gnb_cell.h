@@ -43,7 +43,7 @@ private:
     void require_open() const;
     uint16_t known_rnti(ByteView bytes) const;
     uint32_t queued_bytes() const;
-    std::array<uint8_t, 32> describe(const Slot& slot) const;
+    std::array<uint8_t, min_observation_size> describe(const Slot& slot) const;
 
     void open(const Request& request, Payload& response);
     void add_ue(const Request& request, Payload& response);

@@ -16,11 +16,9 @@ namespace {
 [[noreturn]] void exhaust_memory() {
     constexpr size_t block_size = 1024 * 1024;
     constexpr rlimit limit{32 * block_size, 32 * block_size};
-    if (setrlimit(RLIMIT_AS, &limit) == 0) {
-        while (mmap(nullptr, block_size, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0) != MAP_FAILED) {
-        }
-    }
+    if (setrlimit(RLIMIT_AS, &limit) != 0) crash();
+    constexpr int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE;
+    while (mmap(nullptr, block_size, PROT_READ | PROT_WRITE, flags, -1, 0) != MAP_FAILED) continue;
     _exit(EXIT_FAILURE);
 }
 

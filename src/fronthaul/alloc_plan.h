@@ -10,8 +10,7 @@
 
 namespace velk {
 
-// The C library's `malloc`, past the routing into `plan_malloc`. Whoever links this code defines
-// it.
+// The C library's `malloc`, past the routing into `plan_malloc`. The linking target defines it.
 void* system_malloc(size_t size);
 
 // The module's `malloc`. A thread that runs a plan gets the plan's next buffer when it asks for

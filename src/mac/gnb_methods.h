@@ -32,7 +32,7 @@ public:
     nb::bytes ue_snapshot(nb::handle rnti);
     void exit(nb::handle, nb::handle, nb::handle) { close_session(); }
 
-    // The dict of a STEP or COMMIT response.
+    // The dict of a STEP or COMMIT response that has passed its shape check.
     nb::dict step_result(const Segments& response) const;
 
 private:

@@ -1,10 +1,10 @@
 #include "mac/ue_session.h"
 
-#include "common/interpreter_lock.h"
-
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+
+#include "common/interpreter_lock.h"
 
 namespace velk {
 

@@ -1,7 +1,9 @@
 // The life of a UE MAC session.
 //
 // A session is open while its worker is live, and closed for good once it is not. It has no guard
-// against fork(): a child's requests go to the parent's worker over the inherited socket.
+// against fork(): a child's requests go to the parent's worker over the inherited socket, and it
+// waits for ever for a mutex that a thread of the parent held at the fork. Only the destructor is
+// always safe there.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "rlc/routing.h"
 
-#include <cstdlib>
+#include <utility>
 
 #include "common/c_memory.h"
 
@@ -16,12 +16,12 @@ namespace {
 
 pthread_mutex_t active_table_lock = PTHREAD_MUTEX_INITIALIZER;
 
-// Makes a handle's table the active one. The table's own mutex must not be held.
+// Holds `active_table_lock` with `table` as the active one. No table's mutex may be held already.
 class ActiveTable {
 public:
-    explicit ActiveTable(RlcRoutingHandle& handle) {
+    explicit ActiveTable(RlcUeTable* table) {
         pthread_mutex_lock(&active_table_lock);
-        active_table = handle.table;
+        active_table = table;
     }
     ActiveTable(const ActiveTable&) = delete;
     ~ActiveTable() {
@@ -56,9 +56,9 @@ RlcRoutingHandle* rlc_routing_create() {
 void rlc_routing_destroy(RlcRoutingHandle* handle) {
     if (handle == nullptr) return;
     const CPointer<RlcRoutingHandle> owner(handle);
-    ActiveTable active(*handle);
+    ActiveTable none(nullptr);
     erase_last_to_first(*handle->table);
-    ue_table_delete(handle->table);
+    ue_table_delete(std::exchange(handle->table, nullptr));
 }
 
 int32_t rlc_routing_ensure_ue(RlcRoutingHandle* handle, int32_t ue) {
@@ -73,7 +73,7 @@ int32_t rlc_routing_ensure_ue(RlcRoutingHandle* handle, int32_t ue) {
 int32_t rlc_routing_remove_ue(RlcRoutingHandle* handle, int32_t ue) {
     if (handle == nullptr) return bad_input;
     if (!contains(*handle, ue)) return nothing_to_do;
-    ActiveTable active(*handle);
+    ActiveTable active(handle->table);
     ue_table_remove_ue(ue);
     return done;
 }
@@ -110,7 +110,7 @@ int32_t rlc_routing_lcid_for_bearer(RlcRoutingHandle* handle, int32_t ue, Bearer
                                     int32_t rb_id) {
     if (handle == nullptr || !is_bearer(kind, rb_id)) return bad_input;
     if (!contains(*handle, ue)) return ue_absent;
-    ActiveTable active(*handle);
+    ActiveTable active(handle->table);
     return ue_table_find_lcid(ue, kind == BearerKind::srb, rb_id);
 }
 
@@ -118,7 +118,7 @@ int32_t rlc_routing_update_ue_id(RlcRoutingHandle* handle, int32_t from, int32_t
     if (handle == nullptr) return bad_input;
     if (!contains(*handle, from)) return nothing_to_do;
     if (from != to && contains(*handle, to)) return id_taken;
-    ActiveTable active(*handle);
+    ActiveTable active(handle->table);
     return ue_table_rename_ue(from, to);
 }
 

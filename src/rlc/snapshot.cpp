@@ -104,7 +104,8 @@ SnapshotStatus run_rlc_snapshot(uint16_t rnti, uint8_t rb_id, ByteView sdu, bool
         enable_delay_average(rnti, lcid_of_drb(rb_id), true);
 
         const bool read = feed(bearer, sdu, drain, pdu) && read_single_row(*out);
-        return tear_down_table(rnti) && read ? done : failed;
+        const bool clean = tear_down_table(rnti);
+        return read && clean ? done : failed;
     });
 }
 

@@ -71,7 +71,7 @@ int32_t pull_pdu(RlcEntity& entity, std::span<uint8_t> room) {
     const SduSlice& slice = pop_slice(bearer);
     std::copy_n(slice.sdu->data, slice.size, room.begin());
     ++bearer.stats.counters.txpdu_pkts;
-    // The room offered and not the bytes written: readers of the statistics rely on that.
+    // On purpose, this counts the room offered and not the bytes written.
     bearer.stats.counters.txpdu_bytes += room.size();
     if (bearer.averaging) {
         const uint64_t now = now_or_exit();

@@ -42,8 +42,9 @@ TessalyParamResponse::TessalyParamResponse(uint32_t message_length, uint8_t erro
     for (const auto& [key, value] : fields) write_field(message, key, value);
 
     report_list.reserve(config_tlvs_to_report.size());
-    for (const auto& [tag, value] : config_tlvs_to_report)
+    for (const auto& [tag, value] : config_tlvs_to_report) {
         report_list.push_back({tag, 1, value, 0});
+    }
     message.report_count = {report_count_tag, 2, static_cast<uint16_t>(report_list.size())};
     message.report_list = report_list.empty() ? nullptr : report_list.data();
 }

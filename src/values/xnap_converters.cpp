@@ -167,7 +167,8 @@ owned_tai_support load_tai_support(nb::handle value, const char* name) {
 
     owned_tai_support owner;
     owner.item_owners = load_each(supports, load_plmn_support, "TAI PLMN support");
-    owner.item_views.assign(owner.item_owners.begin(), owner.item_owners.end());
+    owner.item_views.reserve(supports.size);
+    for (const auto& item : owner.item_owners) owner.item_views.push_back(item.view);
     owner.view = {tac, static_cast<uint8_t>(supports.size), first_or_null(owner.item_views)};
     return owner;
 }

@@ -26,8 +26,11 @@ constexpr StatusRule gnb_status_rules[] = {
 };
 // clang-format on
 
-constexpr auto common_status_rules = std::span(gnb_status_rules).first<7>();
-constexpr auto slot_state_rules = std::span(gnb_status_rules).subspan<common_status_rules.size()>();
+constexpr size_t slot_state_count = 3;
+constexpr auto all_status_rules = std::span(gnb_status_rules);
+constexpr auto slot_state_rules = all_status_rules.last(slot_state_count);
+constexpr auto common_status_rules =
+    all_status_rules.first(all_status_rules.size() - slot_state_count);
 static_assert(slot_state_rules.front().status == GnbMacStatus::SLOT_ALREADY_PREPARED);
 
 constexpr const char* environment[] = {"PATH=/usr/bin:/bin", "LANG=C", "LC_ALL=C", "TZ=UTC",
@@ -137,7 +140,7 @@ bool prepare_valid(const Segments& response) {
 
 constexpr WorkerProtocolProfile persistent_gnb_profile =
     gnb_profile("jostrel", common_status_rules);
-constexpr WorkerProtocolProfile open_gnb_profile = gnb_profile("ilvarn", gnb_status_rules);
+constexpr WorkerProtocolProfile open_gnb_profile = gnb_profile("ilvarn", all_status_rules);
 
 bool SduRecord::is_valid(ByteView bytes) {
     return bytes.size() > head_size && read_u16_be(bytes) != 0 && bytes[2] >= 1 &&

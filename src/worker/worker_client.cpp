@@ -30,8 +30,7 @@ uint32_t live_workers() {
     return live_worker_count;
 }
 
-// The record is allocated before the launch, so no failure can come between a process and its
-// owner.
+// The record is allocated before the launch, so nothing can fail while a process has no owner.
 std::unique_ptr<WorkerProcess> spawn_worker(const WorkerProtocolProfile& profile) {
     return std::make_unique<WorkerProcess>(profile);
 }
@@ -88,8 +87,9 @@ WorkerProcess::Response WorkerProcess::exchange(Code kind, ByteView payload, Tim
         header.sequence != request.sequence) {
         throw std::runtime_error(profile.exchange.mismatch);
     }
-    if (header.payload_size > max_payload_size)
+    if (header.payload_size > max_payload_size) {
         throw std::runtime_error(profile.exchange.oversized);
+    }
 
     Bytes body(header.payload_size);
     recv_exact(socket_fd.get(), body, deadline, profile.transport);
