@@ -86,6 +86,14 @@ def only(family):
     return pytest.mark.parametrize("family", [family], ids=str)
 
 
+def too_high(name):
+    return ValueError(f"{name} is outside the supported range")
+
+
+def bad_length(name):
+    return ValueError(f"{name} has an unsupported length")
+
+
 def worded(family, gnb, ue):
     return RuntimeError(ue if family is DOVRIKA else gnb)
 
@@ -140,7 +148,9 @@ class Script:
 def child_pids():
     def is_child(process):
         try:
-            return int((process / "stat").read_text().rpartition(")")[2].split()[1]) == os.getpid()
+            return (
+                int((process / "stat").read_bytes().rpartition(b")")[2].split()[1]) == os.getpid()
+            )
         except OSError:
             return False
 

@@ -9,10 +9,12 @@ from sessions import (
     MAX_PAYLOAD,
     NO_INDICATIONS,
     assert_open,
+    bad_length,
     each_gnb_family,
     only,
     sdu_record,
     segment,
+    too_high,
 )
 from support import BytesSubclass, IntSubclass, raises, refused_by_binding, short_id
 from velk_native import _brackwin, _caldrey
@@ -32,14 +34,6 @@ def not_int(name):
 
 def not_bytes(name):
     return TypeError(f"{name} must be exact bytes")
-
-
-def too_high(name):
-    return ValueError(f"{name} is outside the supported range")
-
-
-def bad_length(name):
-    return ValueError(f"{name} has an unsupported length")
 
 
 def method(family, session, name):

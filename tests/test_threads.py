@@ -42,6 +42,8 @@ def test_a_close_waits_for_the_exchange_in_flight(family, script, scripted, tmp_
     with exchange_in_flight(family, script, scripted, tmp_path) as pool:
         script.reply()
         closing = pool.submit(scripted.close)
+        with pytest.raises(TimeoutError):
+            closing.result(timeout=0.1)
     assert closing.result() is None
     assert_open(family, scripted, False)
 
@@ -90,7 +92,7 @@ SURVIVABLE = {
 
 def kill_a_worker(choose):
     # A pidfd pins the process, so a worker that has just been reaped can't be mistaken for another.
-    with contextlib.suppress(IndexError, ProcessLookupError):
+    with contextlib.suppress(IndexError, OSError):
         pid = choose(sorted(child_pids()))
         with open(os.pidfd_open(pid)) as process:
             if pid in child_pids():
@@ -272,7 +274,7 @@ def test_a_daemon_thread_inside_a_call_does_not_abort_the_exit(setup, call):
 
         {setup}
         sys.linger = Linger()
-        sys.setswitchinterval(0.01)
+        sys.setswitchinterval(1000)
         started = threading.Event()
         threading.Thread(target=keep_calling, daemon=True).start()
         started.wait()

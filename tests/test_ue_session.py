@@ -7,9 +7,11 @@ from sessions import (
     UE_SNAPSHOT,
     UE_STEP,
     assert_open,
+    bad_length,
     child_pids,
     only,
     segment,
+    too_high,
 )
 from support import TupleSubclass, raises, refused_by_binding, short_id
 
@@ -20,14 +22,6 @@ DCI = (0x4601, 1, 2, b"\xab\xcd", 16, 3, 4)
 CLOSED = RuntimeError("native UE MAC session is closed")
 FAILED = RuntimeError("native UE MAC operation failed")
 REJECTED = ValueError("native UE MAC rejected the request")
-
-
-def too_high(name):
-    return ValueError(f"{name} is outside the supported range")
-
-
-def bad_length(name):
-    return ValueError(f"{name} has an unsupported length")
 
 
 @pytest.mark.parametrize(

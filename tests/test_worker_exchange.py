@@ -148,9 +148,10 @@ def test_close_sends_one_request_and_may_be_repeated(family, script, scripted):
 
 
 @each_family
-def test_abort_and_collection_kill_a_worker_without_asking(family, script):
-    script.reply(family.opened, then="hang")
-    script.reply(family.opened, then="hang")
+@pytest.mark.parametrize("then", [None, "hang"], ids=["listening", "hanging"])
+def test_abort_and_collection_kill_a_worker_without_asking(family, script, then):
+    script.reply(family.opened, then=then)
+    script.reply(family.opened, then=then)
     aborted, dropped = family.open(), family.open()
     assert family.live_workers() == 2
     aborted._abort()

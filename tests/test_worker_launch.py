@@ -37,8 +37,8 @@ def test_a_worker_inherits_nothing_but_its_socket(family):
         else ["PATH=/usr/bin:/bin", "LANG=C", "LC_ALL=C", "TZ=UTC"]
     )
     streams = {int(link.name): os.readlink(link) for link in (process / "fd").iterdir()}
-    assert [number for number in sorted(streams) if streams[number] == streams[0]] == [0, 1]
-    assert streams[0].startswith("socket:")
+    sockets = [link for number, link in streams.items() if number != 2 and "socket:" in link]
+    assert sockets == [streams[0], streams[0]] == [streams[1], streams[1]]
     assert streams[2] == ("/dev/null" if family is DOVRIKA else os.readlink("/proc/self/fd/2"))
     status = dict(line.split(":", 1) for line in (process / "status").read_text().splitlines())
     assert int(status["SigBlk"], 16) == 0

@@ -23,7 +23,7 @@ def equal(kind, a, b):
 
 
 def neighbours(value):
-    """Every valid value that differs from `value` in just one place."""
+    """For each place in `value`, valid values that differ from it there alone."""
     match value:
         case None:
             yield 1

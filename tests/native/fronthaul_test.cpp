@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -114,6 +115,17 @@ TEST(Buffers, ACopyOutsideItsBufferIsRefusedAndChangesNoByte) {
     EXPECT_EQ(if4p5_buffer_read(context, {rx}, 1, contents), -1);
     EXPECT_EQ(if4p5_buffer_read(context, {rx}, 0, contents), 0);
     EXPECT_EQ(contents, Bytes(size));
+}
+
+TEST(BufferFailure, AFailedUnlockIsReportedAfterTheCopy) {
+    // The mutex stays locked, so the context is left to a process of its own.
+    const auto read_one_byte = [] {
+        Bytes byte{9};
+        if4p5_buffer_context* context = if4p5_context_create(1, 1, 1);
+        const Fault fault("pthread_mutex_unlock");
+        _exit(if4p5_buffer_read(context, {rx}, 0, byte) == -1 ? byte[0] : 1);
+    };
+    EXPECT_EXIT(read_one_byte(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ TEST(Arena, AReallocationCopiesTheSmallerSizeAndAFailedOneNothing) {
     std::memcpy(first, "abcdefg", 7);
 
     auto* smaller = static_cast<char*>(arena_realloc(first, 3));
-    auto* larger = static_cast<char*>(arena_realloc(smaller, 17));
     EXPECT_EQ(smaller - first, 48);
     EXPECT_EQ(std::string_view(smaller, 5), "abc..");
+    smaller[3] = '!';
+    auto* larger = static_cast<char*>(arena_realloc(smaller, 17));
     EXPECT_EQ(std::string_view(larger, 5), "abc..");
     EXPECT_EQ(arena_realloc(first, SnapshotArena::size), nullptr);
     EXPECT_EQ(std::string_view(first, 7), "abcdefg");

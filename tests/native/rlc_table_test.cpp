@@ -110,8 +110,9 @@ TEST(Routing, ANullHandleAndValuesOutsideTheirDomainsAreRefused) {
         EXPECT_EQ(rlc_routing_map_bearer(handle, 1, kind, rb_id, 1), -1);
         EXPECT_EQ(rlc_routing_lcid_for_bearer(handle, 1, kind, rb_id), -1);
     }
-    for (const int32_t lcid : {0, 33})
+    for (const int32_t lcid : {0, 33}) {
         EXPECT_EQ(rlc_routing_map_bearer(handle, 1, srb, 1, lcid), -1);
+    }
     rlc_routing_destroy(handle);
 }
 
