@@ -1,5 +1,6 @@
 # Every target sets up what it needs under build/ and rebuilds only what changed.
 # PYTHON=/path/to/python picks the interpreter; the default is the oldest CPython from 3.12 on.
+# WERROR=ON makes compiler warnings errors, as CI does.
 
 .PHONY: demo test test-native test-python sanitize check-wheel bench lint format clean gtest
 .DELETE_ON_ERROR:
@@ -14,10 +15,11 @@ PACKAGE := $(VENV)/.package-installed
 PACKAGE_SOURCES := CMakeLists.txt $(shell find src stand_ins -not -path '*/__pycache__*')
 CXX_SOURCES = $(shell find src stand_ins tests benchmarks -name '*.cpp' -o -name '*.[ch]')
 
+WERROR ?= OFF
 ASAN := address,undefined
 IN_VENV := PATH="$(CURDIR)/$(VENV)/bin:$$PATH"
 INSTALL := $(IN_VENV) pip install --quiet --no-build-isolation --no-deps \
-	-C cmake.define.CMAKE_COMPILE_WARNING_AS_ERROR=ON
+	-C cmake.define.CMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 
 demo: $(PACKAGE)
 	@$(IN_VENV) python examples/tour.py
@@ -61,7 +63,7 @@ clean:
 define run_native_tests
 	@echo "Building the native tests in $(BUILD)/$1"
 	@$(IN_VENV) cmake -S . -B $(BUILD)/$1 -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=$2 \
-		-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DVELK_MODULES=OFF -DVELK_NATIVE_TESTS=ON \
+		-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) -DVELK_MODULES=OFF -DVELK_NATIVE_TESTS=ON \
 		-DVELK_SANITIZE=$3 >/dev/null
 	@$(IN_VENV) cmake --build $(BUILD)/$1 -- --quiet
 	@"$(CURDIR)/$(BUILD)/$1/bin/native_tests" --gtest_brief=1 --gtest_filter='$4'
