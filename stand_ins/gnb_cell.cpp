@@ -141,7 +141,7 @@ void GnbCell::enqueue_sdu(const Request& request) {
     // A request has room for a larger SDU than a step response has. That one returns in two pieces.
     while (!data.empty()) {
         const ByteView piece = data.first(std::min(data.size(), max_returned_sdu_size));
-        queue.push_back({rnti, record[2], Bytes(piece.begin(), piece.end())});
+        queue.push_back({rnti, record[2], copy_of(piece)});
         data = data.subspan(piece.size());
     }
 }

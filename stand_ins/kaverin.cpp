@@ -17,10 +17,6 @@ using enum UeMacStatus;
 constexpr size_t max_queued_uplink = 64;
 constexpr size_t max_rrc_sdus = max_response_segments - 4;
 
-Bytes copy_of(ByteView bytes) {
-    return {bytes.begin(), bytes.end()};
-}
-
 class Ue {
 public:
     void operator()(const Request& request, Payload& response) {

@@ -1,4 +1,4 @@
-// Ownership of records that live on the C library's heap, where exhaustion is a null pointer.
+// Ownership of what C-style functions hand out, where exhaustion is a null pointer.
 #pragma once
 
 #include <cstdlib>
@@ -7,12 +7,16 @@
 
 namespace velk {
 
-struct Free {
-    void operator()(void* block) const { std::free(block); }
+template <auto release>
+struct ReleaseWith {
+    void operator()(auto* resource) const { release(resource); }
 };
 
+template <class Resource, auto release>
+using Owned = std::unique_ptr<Resource, ReleaseWith<release>>;
+
 template <class Record>
-using CPointer = std::unique_ptr<Record, Free>;
+using CPointer = Owned<Record, std::free>;
 
 // A zero-filled record, or null.
 template <class Record>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "common/bytes.h"
+#include "common/c_memory.h"
 #include "fronthaul/radio_unit.h"
 
 namespace velk {
@@ -32,11 +32,7 @@ if4p5_buffer_context* if4p5_context_create(uint8_t raw, uint8_t tx_count, uint8_
 // No copy may be running.
 void if4p5_context_destroy(if4p5_buffer_context* context);
 
-struct DestroyBufferContext {
-    void operator()(if4p5_buffer_context* context) const { if4p5_context_destroy(context); }
-};
-
-using OwnedBufferContext = std::unique_ptr<if4p5_buffer_context, DestroyBufferContext>;
+using OwnedBufferContext = Owned<if4p5_buffer_context, if4p5_context_destroy>;
 
 // Takes no lock: sizes never change.
 uint64_t if4p5_buffer_size(const if4p5_buffer_context* context, BufferSelector buffer);

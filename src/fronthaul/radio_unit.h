@@ -24,7 +24,7 @@ struct if4p5_radio_unit {
     int32_t tx_count;
     if4p5_link_state* link_state;
     std::array<uint8_t*, TX_BUFFER_COUNT> tx_buffers;
-    uint8_t* tx_prach_buffer;  // Carries what the receive antennas heard, so `rx_count` sizes it.
+    uint8_t* tx_prach_buffer;  // Sized by `rx_count` on purpose, despite its name.
     uint8_t* rx_buffer;
 };
 

@@ -42,8 +42,7 @@ nb::dict commit(NativeOpenGnbMacSession& session, nb::handle token, nb::handle d
     if (token_bytes.size() != token_size) {
         throw std::invalid_argument("token must contain exactly 16 bytes");
     }
-    Payload payload = new_gnb_payload();
-    payload.append_segment(Kind::TOKEN, token_bytes);
+    Payload payload = gnb_payload(Kind::TOKEN, token_bytes);
     payload.append_segment(Kind::DECISION,
                            parse_exact_bytes(decision, "decision", 1, max_blob_size));
     return session.step_result(session.call_worker(COMMIT, payload));
@@ -53,9 +52,8 @@ void test_fail_next_open_child(NativeOpenGnbMacSession& session, nb::handle kind
     constexpr uint8_t max_kind = 6;
     const auto number = gnb::parse_exact_int<uint8_t>(kind, "kind", max_kind);
     if (number == 0) refuse_range("kind", 1, max_kind);
-    Payload payload = new_gnb_payload();
-    payload.append_segment(Kind::PARAMETERS, big_endian(number));
-    session.call_worker(TEST_FAIL_NEXT_OPEN_CHILD, payload);
+    session.call_worker(TEST_FAIL_NEXT_OPEN_CHILD,
+                        gnb_payload(Kind::PARAMETERS, big_endian(number)));
 }
 
 void register_open_gnb_session_module(nb::module_& module) {

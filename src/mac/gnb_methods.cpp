@@ -48,8 +48,7 @@ GnbOpening parse_opening(nb::handle serving_cell_common_uper, nb::handle minimum
         parse_exact_int<uint8_t>(srs_mode, "srs_mode", 2),
     };
 
-    GnbOpening opening{new_gnb_payload(), Timeout(timeout)};
-    opening.payload.append_segment(PARAMETERS, parameters.encode());
+    GnbOpening opening{gnb_payload(PARAMETERS, parameters.encode()), Timeout(timeout)};
     opening.payload.append_segment(SERVING_CELL_COMMON, serving_cell);
     return opening;
 }
@@ -61,9 +60,7 @@ void require_real_rnti(uint16_t rnti) {
 Payload rnti_payload(nb::handle rnti) {
     const auto number = parse_exact_int<uint16_t>(rnti, "rnti", UINT16_MAX);
     require_real_rnti(number);
-    Payload payload = new_gnb_payload();
-    payload.append_segment(RNTI, big_endian(number));
-    return payload;
+    return gnb_payload(RNTI, big_endian(number));
 }
 
 Payload cell_group_payload(nb::handle rnti, nb::handle cell_group_uper) {
@@ -80,18 +77,13 @@ void append_optional_segment(Payload& payload, nb::handle value, const NamedSegm
 
 }  // namespace
 
-Payload new_gnb_payload() {
-    return Payload(persistent_gnb_profile.payload);
-}
-
 Payload slot_payload(nb::handle frame, nb::handle slot,
                      const std::array<nb::handle, 5>& indications) {
     const SlotParameters parameters{
         parse_exact_int<uint16_t>(frame, "frame", max_frame),
         parse_exact_int<uint16_t>(slot, "slot", UINT16_MAX),
     };
-    Payload payload = new_gnb_payload();
-    payload.append_segment(PARAMETERS, parameters.encode());
+    Payload payload = gnb_payload(PARAMETERS, parameters.encode());
     for (size_t i = 0; i < indications.size(); ++i) {
         append_optional_segment(payload, indications[i], indication_segments[i]);
     }
@@ -129,8 +121,7 @@ void GnbMethods::enqueue_downlink_sdu(nb::handle rnti, nb::handle logical_channe
         parse_exact_bytes(sdu, "sdu", 1, max_sdu_size),
     };
     require_real_rnti(record.rnti);
-    Payload payload = new_gnb_payload();
-    payload.append_segment(DOWNLINK_SDU, record.encode_head(), record.data);
+    const Payload payload = gnb_payload(DOWNLINK_SDU, record.encode_head(), record.data);
     call_worker(Request::ENQUEUE_DOWNLINK_SDU, payload);
 }
 
@@ -139,8 +130,7 @@ void GnbMethods::enqueue_paging(nb::handle paging_identity, nb::handle paging_ue
         parse_exact_int<uint64_t>(paging_identity, "paging_identity", max_paging_identity),
         parse_exact_int<uint16_t>(paging_ue_id, "paging_ue_id", 1023),
     };
-    Payload payload = new_gnb_payload();
-    payload.append_segment(PAGING, record.encode());
+    const Payload payload = gnb_payload(PAGING, record.encode());
     call_worker(Request::ENQUEUE_PAGING, payload);
 }
 

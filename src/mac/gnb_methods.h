@@ -13,8 +13,6 @@ namespace velk {
 // The limit of a blob that shares its request with one small segment.
 inline constexpr size_t max_blob_size = max_payload_size - 32;
 
-Payload new_gnb_payload();
-
 // The payload of a STEP or PREPARE request.
 Payload slot_payload(nb::handle frame, nb::handle slot,
                      const std::array<nb::handle, 5>& indications);

@@ -17,12 +17,6 @@ constexpr uint8_t reestablishment_cause = 4;
 constexpr size_t max_indications = 63;
 constexpr uint16_t subframes_per_frame = 10;
 
-Payload payload_of(UeMacSegmentKind kind, ByteView head, ByteView tail = {}) {
-    Payload payload(ue_profile.payload);
-    payload.append_segment(kind, head, tail);
-    return payload;
-}
-
 ByteView parse_blob(nb::handle value, const char* name) {
     return parse_exact_bytes(value, name, 1, max_payload_size);
 }
@@ -103,27 +97,27 @@ Payload configure_payload(nb::handle serving_cell_common, nb::handle cell_group,
     const ByteView capability_bytes =
         capability.is_none() ? ByteView() : parse_blob(capability, "capability");
 
-    Payload payload = payload_of(SERVING_CELL_COMMON, serving_cell_bytes);
+    Payload payload = ue_payload(SERVING_CELL_COMMON, serving_cell_bytes);
     payload.append_segment(CELL_GROUP, cell_group_bytes);
     if (!capability_bytes.empty()) payload.append_segment(CAPABILITY, capability_bytes);
     return payload;
 }
 
 Payload srb0_payload(nb::handle payload) {
-    return payload_of(SRB0_PAYLOAD, parse_exact_bytes(payload, "payload", 6, 4096));
+    return ue_payload(SRB0_PAYLOAD, parse_exact_bytes(payload, "payload", 6, 4096));
 }
 
 Payload uplink_payload(nb::handle logical_channel, nb::handle payload) {
     const auto channel =
         parse_exact_int<uint8_t>(logical_channel, "logical_channel", max_logical_channel);
     if (channel == 0) refuse_range("logical_channel", 1, max_logical_channel);
-    return payload_of(UPLINK_DATA, big_endian(channel),
+    return ue_payload(UPLINK_DATA, big_endian(channel),
                       parse_exact_bytes(payload, "payload", 1, UINT16_MAX));
 }
 
 Payload random_access_payload(nb::handle cause, nb::handle seed) {
     Payload payload =
-        payload_of(RANDOM_ACCESS_CAUSE, big_endian(parse_exact_int<uint8_t>(cause, "cause", 2)));
+        ue_payload(RANDOM_ACCESS_CAUSE, big_endian(parse_exact_int<uint8_t>(cause, "cause", 2)));
     if (!seed.is_none()) {
         const auto number = parse_exact_int<uint32_t>(seed, "seed", UINT32_MAX);
         if (number == 0) throw std::invalid_argument("seed must be non-zero");
@@ -137,7 +131,7 @@ Payload step_payload(uint8_t numerology, nb::handle frame, nb::handle slot, nb::
     const uint16_t last_slot = (subframes_per_frame << numerology) - 1;
     const auto frame_number = parse_exact_int<uint16_t>(frame, "frame", max_frame);
     const auto slot_number = parse_exact_int<uint16_t>(slot, "slot", last_slot);
-    Payload payload = payload_of(PARAMETERS, big_endian(frame_number, slot_number));
+    Payload payload = ue_payload(PARAMETERS, big_endian(frame_number, slot_number));
 
     const nb::tuple dci_items = parse_exact_tuple(dcis, "dcis");
     const nb::tuple receive_items = parse_exact_tuple(receives, "receives");
@@ -157,7 +151,7 @@ Payload step_payload(uint8_t numerology, nb::handle frame, nb::handle slot, nb::
 }
 
 Payload reset_payload(uint8_t cause) {
-    return payload_of(RESET_CAUSE, big_endian(cause));
+    return ue_payload(RESET_CAUSE, big_endian(cause));
 }
 
 }  // namespace velk

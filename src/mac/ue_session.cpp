@@ -69,16 +69,14 @@ void NativeUeMacSession::ensure_open() const {
 
 std::unique_ptr<WorkerProcess> NativeUeMacSession::start_worker() const {
     auto started = spawn_worker(ue_profile);
-    Payload payload(ue_profile.payload);
-    payload.append_segment(UeMacSegmentKind::PARAMETERS, cell.encode());
+    const Payload payload = ue_payload(UeMacSegmentKind::PARAMETERS, cell.encode());
     started->transact(UeMacRequestKind::OPEN, payload, ue_timeout);
     return started;
 }
 
 Bytes NativeUeMacSession::request_snapshot() {
     const Segments response = worker->transact(UeMacRequestKind::SNAPSHOT, {}, ue_timeout);
-    const ByteView bytes = find_segment(response, UeMacSegmentKind::SNAPSHOT, Presence::required);
-    return {bytes.begin(), bytes.end()};
+    return copy_of(find_segment(response, UeMacSegmentKind::SNAPSHOT, Presence::required));
 }
 
 }  // namespace velk

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "rlc/counters.h"
+#include "rlc/ue_table.h"
 
 namespace velk {
 
@@ -17,7 +18,7 @@ namespace velk {
 inline constexpr int32_t max_reported_drb_id = 5;
 
 constexpr int32_t lcid_of_drb(int32_t rb_id) {
-    return rb_id + 3;
+    return max_srb_id + rb_id;
 }
 
 struct RuntimeUe {

@@ -4,13 +4,13 @@
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/string_view.h>
 
-#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "common/c_memory.h"
 #include "common/exact_arguments.h"
 #include "common/interpreter_lock.h"
 #include "rlc/routing.h"
@@ -129,10 +129,6 @@ public:
     void exit(nb::handle, nb::handle, nb::handle) { close(); }
 
 private:
-    struct Destroy {
-        void operator()(RlcRoutingHandle* handle) const { rlc_routing_destroy(handle); }
-    };
-
     [[noreturn]] static void raise_closed() {
         throw std::runtime_error("RlcRoutingContext is closed");
     }
@@ -146,7 +142,7 @@ private:
     }
 
     std::mutex mutex;  // Serialises every use of `handle`, as the routing functions require.
-    std::unique_ptr<RlcRoutingHandle, Destroy> handle;
+    Owned<RlcRoutingHandle, rlc_routing_destroy> handle;
 };
 
 void register_rlc_routing_module(nb::module_& module) {

@@ -1,7 +1,6 @@
 #include "rlc/snapshot.h"
 
 #include <array>
-#include <memory>
 
 #include "common/c_memory.h"
 #include "rlc/arena.h"
@@ -15,15 +14,11 @@ using enum SnapshotStatus;
 
 pthread_mutex_t snapshot_lock = PTHREAD_MUTEX_INITIALIZER;
 
-struct Unlock {
-    void operator()(pthread_mutex_t* mutex) const { pthread_mutex_unlock(mutex); }
-};
-
 // The status of `work()`, run under `snapshot_lock` with an empty `current_runtime`.
 template <class Work>
 SnapshotStatus with_owned_runtime(Work work) {
     if (pthread_mutex_lock(&snapshot_lock) != 0) return failed;
-    const std::unique_ptr<pthread_mutex_t, Unlock> held(&snapshot_lock);
+    const Owned<pthread_mutex_t, pthread_mutex_unlock> held(&snapshot_lock);
 
     const auto runtime = calloc_record<OwnedRuntime>();
     if (!runtime) return no_memory;

@@ -40,7 +40,7 @@ Segments parse_segments(ByteView payload, const PayloadTexts& texts) {
         if (reserved != 0 || length > rest.size() || segments.size() == max_response_segments) {
             throw std::runtime_error(texts.malformed);
         }
-        segments.push_back({kind, Bytes(rest.begin(), rest.begin() + length)});
+        segments.push_back({kind, copy_of(rest.first(length))});
         payload = rest.subspan(length);
     }
     return segments;

@@ -87,6 +87,12 @@ class Payload {
 public:
     explicit Payload(const PayloadTexts& texts) : too_large(texts.too_large) {}
 
+    // Starts with one segment.
+    Payload(const PayloadTexts& texts, Code kind, ByteView head, ByteView tail = {})
+        : Payload(texts) {
+        append_segment(kind, head, tail);
+    }
+
     // Appends one segment that holds `head` and then `tail`. Throws std::invalid_argument, and
     // appends nothing, when the payload would outgrow `max_payload_size`.
     void append_segment(Code kind, ByteView head, ByteView tail = {});

@@ -45,6 +45,12 @@ constexpr LaunchTexts launch_texts{
     .spawn_failed = "cannot launch native gNB MAC session worker",
 };
 
+constexpr PayloadTexts payload_texts{
+    .too_large = "gNB MAC session payload is too large",
+    .truncated = "native gNB MAC response is truncated",
+    .malformed = "native gNB MAC response is malformed",
+};
+
 constexpr WorkerProtocolProfile gnb_profile(const char* executable,
                                             std::span<const StatusRule> status_rules) {
     return {
@@ -61,11 +67,7 @@ constexpr WorkerProtocolProfile gnb_profile(const char* executable,
         .all_or_nothing_request = std::nullopt,
         .parses_failures = false,
         .check_response = nullptr,
-        .payload{
-            .too_large = "gNB MAC session payload is too large",
-            .truncated = "native gNB MAC response is truncated",
-            .malformed = "native gNB MAC response is malformed",
-        },
+        .payload = payload_texts,
         .transport{
             .send_failed = "cannot send to native gNB MAC session worker",
             .timed_out = timed_out,
@@ -146,6 +148,10 @@ bool SduRecord::is_valid(ByteView bytes) {
     return bytes.size() > head_size && read_u16_be(bytes) != 0 && bytes[2] >= 1 &&
            bytes[2] <= max_logical_channel && bytes[3] == 0 &&
            read_u32_be(bytes, 4) == bytes.size() - head_size;
+}
+
+Payload gnb_payload(GnbMacSegmentKind kind, ByteView head, ByteView tail) {
+    return {payload_texts, kind, head, tail};
 }
 
 bool response_shape_valid(GnbMacRequestKind request, const Segments& response) noexcept {

@@ -126,6 +126,9 @@ struct SduRecord {
     ByteView data;
 };
 
+// A request payload that starts with one segment.
+Payload gnb_payload(GnbMacSegmentKind kind, ByteView head, ByteView tail = {});
+
 // Whether the segments of a successful response are what `request` calls for.
 bool response_shape_valid(GnbMacRequestKind request, const Segments& response) noexcept;
 

@@ -109,6 +109,10 @@ constexpr WorkerProtocolProfile ue_profile{
     },
 };
 
+Payload ue_payload(UeMacSegmentKind kind, ByteView head, ByteView tail) {
+    return {ue_profile.payload, kind, head, tail};
+}
+
 ByteView find_segment(const Segments& segments, UeMacSegmentKind kind, Presence presence) {
     if (count_segments(segments, kind) > 1) {
         throw std::runtime_error("native UE MAC worker returned a duplicate segment");

@@ -98,6 +98,9 @@ struct ReceiveRecord {
     ByteView payload;
 };
 
+// A request payload that starts with one segment.
+Payload ue_payload(UeMacSegmentKind kind, ByteView head, ByteView tail = {});
+
 enum class Presence { required, optional };
 
 // The bytes of the one segment of `kind`, or none for an optional segment that is absent. Throws

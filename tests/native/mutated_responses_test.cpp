@@ -24,8 +24,7 @@ struct Sample {
 Bytes payload_of(const Segments& segments) {
     Payload payload(ue_profile.payload);
     for (const auto& [kind, bytes] : segments) payload.append_segment(kind, bytes);
-    const ByteView view = payload;
-    return {view.begin(), view.end()};
+    return copy_of(payload);
 }
 
 class Mutator {

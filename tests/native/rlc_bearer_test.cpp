@@ -69,7 +69,7 @@ class Bearer : public testing::Test {
 protected:
     static void keep(void* delivered, RlcEntity& entity, ByteView sdu) {
         EXPECT_EQ(entity.stats.counters.rxpdu_pkts, entity.stats.counters.txsdu_pkts + 1);
-        *static_cast<Bytes*>(delivered) = Bytes(sdu.begin(), sdu.end());
+        *static_cast<Bytes*>(delivered) = copy_of(sdu);
     }
 
     void accept(const Bytes& sdu) { bearer.ops.accept_sdu(bearer, sdu, 1); }
