@@ -25,12 +25,12 @@ from velk_native import _caldrey, _elsquin, _fendrel, _gorvath, _hestwyn, _tessa
 
 
 @contextlib.contextmanager
-def exchange_in_flight(family, script, session, folder):
+def exchange_in_flight(script, folder, call, answer=b""):
     """Holds another thread in the middle of an exchange for the length of the block."""
     os.mkfifo(gate := folder / "gate")
-    script.reply(gate=str(gate))
+    script.reply(answer, gate=str(gate))
     with ThreadPoolExecutor(2) as pool:
-        exchange = pool.submit(family.ask, session)
+        exchange = pool.submit(call)
         with open(gate, "wb"):
             yield pool
         assert exchange.result() is None
@@ -39,13 +39,26 @@ def exchange_in_flight(family, script, session, folder):
 @pytest.mark.threads
 @each_family
 def test_a_close_waits_for_the_exchange_in_flight(family, script, scripted, tmp_path):
-    with exchange_in_flight(family, script, scripted, tmp_path) as pool:
+    with exchange_in_flight(script, tmp_path, partial(family.ask, scripted)) as pool:
         script.reply()
         closing = pool.submit(scripted.close)
         with pytest.raises(TimeoutError):
             closing.result(timeout=0.1)
     assert closing.result() is None
     assert_open(family, scripted, False)
+
+
+@each_gnb_family
+def test_overlapping_constructors_leave_one_worker(family, script, tmp_path):
+    session_type = type(script.open())
+    session = session_type.__new__(session_type)
+    construct = partial(session.__init__, b"cell")
+    with exchange_in_flight(script, tmp_path, construct, family.opened):
+        script.reply(family.opened)
+        construct()
+    assert_open(family, session, True)
+    session._abort()
+    assert_open(family, session, False)
 
 
 @each_gnb_family
@@ -59,7 +72,7 @@ def test_a_child_never_waits_for_a_mutex_held_at_the_fork(family, script, script
         scripted._abort()
         scripted.close()
 
-    with exchange_in_flight(family, script, scripted, tmp_path):
+    with exchange_in_flight(script, tmp_path, partial(family.ask, scripted)):
         run_in_forked_child(check)
 
 

@@ -10,16 +10,17 @@
 namespace velk {
 
 GnbSession::GnbSession(const GnbSessionPolicy& policy, const GnbOpening& opening)
-    : policy(policy),
-      worker(spawn_worker(policy.profile)),
-      owner_pid(getpid()),
-      timeout_ms(opening.timeout_ms) {
+    : policy(policy), owner_pid(getpid()), timeout_ms(opening.timeout_ms) {
+    // A local until the end: while the interpreter lock is released, another thread's __init__ can
+    // build this object anew.
+    auto started = spawn_worker(policy.profile);
     Segments response = without_interpreter_lock(
-        [&] { return worker->transact(policy.open_request, opening.payload, timeout_ms); });
+        [&] { return started->transact(policy.open_request, opening.payload, timeout_ms); });
     if (!response_shape_valid(policy.open_request, response)) {
         throw std::runtime_error("native gNB MAC initialization returned a malformed response");
     }
     configuration = std::move(response.front().bytes);
+    worker = std::move(started);
 }
 
 Segments GnbSession::call_worker(GnbMacRequestKind kind, ByteView payload) {
