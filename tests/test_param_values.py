@@ -1,4 +1,5 @@
 import gc
+from collections import Counter
 from contextlib import contextmanager
 from types import MappingProxyType, SimpleNamespace
 
@@ -124,6 +125,26 @@ def test_whatever_int_accepts_is_an_integer(twelve):
     assert made.config_tlvs_to_report == [(12, 12)]
 
 
+class Fickle:
+    """A sequence with the same item at every index, and another length each time it's asked."""
+
+    def __init__(self, *lengths, item=(1, 2)):
+        self.lengths, self.item = iter(lengths), item
+
+    def __len__(self):
+        return next(self.lengths)
+
+    def __getitem__(self, index):
+        if self.item is None:
+            raise IndexError(index)
+        return self.item
+
+
+@pytest.mark.parametrize("length", [0, 2])
+def test_a_report_list_is_as_long_as_it_first_says(length):
+    assert response(reports=Fickle(length, 2**61)).config_tlvs_to_report == [(1, 2)] * length
+
+
 @pytest.mark.parametrize(
     "arguments",
     [
@@ -140,7 +161,12 @@ def test_whatever_int_accepts_is_an_integer(twelve):
         (0, 0, {}, [(1, 256)]),
         (0, 0, {}, [(1, 2, 3)]),
         (0, 0, {}, b""),
+        (0, 0, {}, ""),
+        (0, 0, {}, Counter()),
         (0, 0, {}, range(2**61)),
+        (0, 0, {}, Fickle(2**61)),
+        (0, 0, {}, Fickle(-1, 2**61)),
+        (0, 0, {}, Fickle(1, item=None)),
     ],
 )
 def test_the_binding_refuses_what_it_cannot_convert(arguments):

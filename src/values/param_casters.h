@@ -1,5 +1,5 @@
-// nanobind converts the two collections of a ParamResponse, but each of its conversions crashes on
-// one kind of argument. These casters refuse that kind, and leave all the rest to nanobind.
+// nanobind converts the two collections of a ParamResponse, but its conversions crash in a few
+// cases. These casters take over where they would, and leave all the rest to nanobind.
 #pragma once
 
 #include <nanobind/nanobind.h>
@@ -8,19 +8,24 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include <exception>
+
 #include "values/param_response.h"
 
 namespace nanobind::detail {
+
+// A caster that refuses must leave no error pending: nanobind raises its own TypeError.
+inline bool refuse_argument() {
+    PyErr_Clear();
+    return false;
+}
 
 // The map caster takes it on trust that a mapping's items are pairs. The pair caster looks.
 template <>
 struct type_caster<velk::FieldValues> : dict_caster<velk::FieldValues, std::string, uint32_t> {
     bool from_python(handle mapping, uint8_t flags, cleanup_list* cleanup) noexcept {
         const object items = steal(PyMapping_Items(mapping.ptr()));
-        if (!items.is_valid()) {
-            PyErr_Clear();
-            return false;
-        }
+        if (!items.is_valid()) return refuse_argument();
         make_caster<std::vector<std::pair<std::string, uint32_t>>> pairs;
         if (!pairs.from_python(items, flags, cleanup)) return false;
         value = {pairs.value.begin(), pairs.value.end()};
@@ -28,15 +33,32 @@ struct type_caster<velk::FieldValues> : dict_caster<velk::FieldValues, std::stri
     }
 };
 
-// The list caster overflows when it sizes its buffer for a sequence as long as range(2**61).
 template <>
 struct type_caster<velk::ReportEntries>
     : list_caster<velk::ReportEntries, velk::ReportEntries::value_type> {
+    // The list caster overflows when it sizes its buffer for a sequence as long as range(2**61).
+    // No check ahead of it can help, since a sequence may give another length each time it's asked.
     bool from_python(handle sequence, uint8_t flags, cleanup_list* cleanup) noexcept {
-        constexpr Py_ssize_t max_length = PY_SSIZE_T_MAX / sizeof(PyObject*) - 1;
-        const Py_ssize_t length = PySequence_Size(sequence.ptr());
-        if (length < 0) PyErr_Clear();
-        return length <= max_length && list_caster::from_python(sequence, flags, cleanup);
+        PyObject* const source = sequence.ptr();
+        if (!PySequence_Check(source) || PyUnicode_CheckExact(source) ||
+            PyBytes_CheckExact(source)) {
+            return false;
+        }
+        const Py_ssize_t length = PySequence_Size(source);
+        if (length < 0) return refuse_argument();
+        try {
+            value.reserve(length);
+        } catch (const std::exception&) {
+            return false;
+        }
+        for (Py_ssize_t i = 0; i < length; ++i) {
+            const object item = steal(PySequence_GetItem(source, i));
+            if (!item.is_valid()) return refuse_argument();
+            Caster pair;
+            if (!pair.from_python(item, flags, cleanup)) return false;
+            value.push_back(Value::value_type(pair));
+        }
+        return true;
     }
 };
 
