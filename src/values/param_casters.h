@@ -60,6 +60,17 @@ struct type_caster<velk::ReportEntries>
         }
         return true;
     }
+
+    // The pair caster fills its new tuple without checking that there was memory for one.
+    static handle from_cpp(const Value& entries, rv_policy, cleanup_list*) noexcept {
+        object pairs = steal(PyList_New(0));
+        if (!pairs.is_valid()) return {};
+        for (const auto& [tag, number] : entries) {
+            const object pair = steal(Py_BuildValue("(ii)", tag, number));
+            if (!pair.is_valid() || PyList_Append(pairs.ptr(), pair.ptr()) != 0) return {};
+        }
+        return pairs.release();
+    }
 };
 
 }  // namespace nanobind::detail
