@@ -34,6 +34,7 @@ def answer(magic, sequence, reply):
 
 def main():
     signal.alarm(100)  # Even a test that fails leaves no process for long.
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)  # Asking does not end a hostile worker.
     while header := sys.stdin.buffer.read(HEADER.size):
         magic, _, _, sequence, length = HEADER.unpack(header)
         with open(os.path.join(FOLDER, "requests"), "ab") as log:

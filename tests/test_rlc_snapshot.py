@@ -38,6 +38,11 @@ def test_a_row_has_its_keys_in_order_and_the_time_of_the_call():
             {"rx_pdu": bytes(16000)},
             {"rxpdu_pkts": 1, "rxpdu_bytes": 16000, "txsdu_pkts": 1, "txsdu_bytes": 16000},
         ),
+        (
+            {"tx_sdu": bytes(3), "drain_tx": True, "rx_pdu": bytes(5)},
+            {"rxsdu_pkts": 1, "rxsdu_bytes": 3, "txpdu_pkts": 1, "txpdu_bytes": 3}
+            | {"rxpdu_pkts": 1, "rxpdu_bytes": 5, "txsdu_pkts": 1, "txsdu_bytes": 5},
+        ),
     ],
 )
 def test_each_input_moves_its_own_counters_and_none_carries_over(arguments, moved):

@@ -132,6 +132,8 @@ def test_workers_killed_at_random_give_only_the_stated_errors():
                     session.reset(0)
                 elif roll < 0.2 and session.closed:
                     shared[family] = family.open()
+                elif roll < 0.5 and family is DOVRIKA:
+                    session.snapshot()
                 else:
                     family.run_slot(session)
             except RuntimeError as error:

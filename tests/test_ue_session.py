@@ -111,6 +111,7 @@ def step_with_receive(*fields):
 ZERO_FIELD = ValueError("DCI fields must be non-zero where required")
 BAD_CCE = ValueError("DCI CCE metadata must be absent or valid")
 NOT_A_DCI = TypeError("dcis must contain exact seven-item tuples")
+NOT_A_RECEIVE = TypeError("receives must contain exact two-item tuples")
 BAD_CALLS = [
     ("configure", (bytearray(1), b""), TypeError("serving_cell_common must be exact bytes")),
     ("configure", (b"", b""), bad_length("serving_cell_common")),
@@ -139,6 +140,7 @@ BAD_CALLS = [
     ),
     ("step", (0, 0, (list(DCI),)), NOT_A_DCI),
     (*step_with_dci(*DCI[:6]), NOT_A_DCI),
+    (*step_with_dci(*DCI, 0), NOT_A_DCI),
     (*step_with_dci(65536, 2, 3, bytes(17), 9, 136, 137), bad_length("dci.payload")),
     (*step_with_dci(65536, 2, 3, b"", 9, 136, 137), bad_length("dci.payload")),
     (*step_with_dci(65536, 2, 3, b"x", 9, 136, 137), too_high("dci.rnti")),
@@ -152,7 +154,8 @@ BAD_CALLS = [
     (*step_with_dci(1, 1, 2, b"x", 0, 0, 0), ZERO_FIELD),
     (*step_with_dci(1, 1, 2, b"x", 8, 1, 0), BAD_CCE),
     (*step_with_dci(1, 1, 2, b"x", 8, 4, 4), BAD_CCE),
-    (*step_with_receive(1), TypeError("receives must contain exact two-item tuples")),
+    (*step_with_receive(1), NOT_A_RECEIVE),
+    (*step_with_receive(1, b"x", 0), NOT_A_RECEIVE),
     (*step_with_receive(3, b""), bad_length("receive.payload")),
     (*step_with_receive(3, bytes(65536)), bad_length("receive.payload")),
     (*step_with_receive(3, b"x"), too_high("receive.kind")),

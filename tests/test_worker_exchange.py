@@ -1,6 +1,8 @@
 """What the worker client makes of a hostile worker, in all three modules."""
 
 import signal
+import time
+from contextlib import contextmanager
 
 import pytest
 
@@ -40,6 +42,16 @@ BAD_EXIT = (
     "native gNB MAC session failed during teardown",
     "native UE MAC worker failed during teardown",
 )
+TIMEOUT_MS = 1500
+
+
+@contextmanager
+def lasting_one_deadline(family):
+    """The block may overrun by a wide margin, but not by enough to hide a second deadline."""
+    deadline = 5 if family is DOVRIKA else TIMEOUT_MS / 1000
+    start = time.monotonic()
+    yield
+    assert deadline <= time.monotonic() - start < 2 * deadline
 
 
 @each_family
@@ -73,12 +85,20 @@ def test_a_broken_response_closes_the_session(family, script, scripted, reply, t
 
 
 @each_family
-def test_a_silent_worker_is_killed_at_the_deadline(family, script):
-    session = script.open(timeout_ms=1500)
+@pytest.mark.parametrize("closing", [False, True])
+def test_a_silent_worker_is_killed_at_the_deadline(family, script, closing):
+    session = script.open(timeout_ms=TIMEOUT_MS)
     script.reply(cut_at=8, then="hang")
-    with raises(worded(family, *TIMED_OUT)):
-        family.ask(session)
+    with lasting_one_deadline(family), raises(worded(family, *TIMED_OUT)):
+        session.close() if closing else family.ask(session)
     assert_open(family, session, False)
+
+
+@each_gnb_family
+def test_the_opening_has_the_deadline_of_the_session(family, script):
+    script.reply(cut_at=0, then="hang")
+    with lasting_one_deadline(family), raises(RuntimeError(TIMED_OUT[0])):
+        family.open(timeout_ms=TIMEOUT_MS)
 
 
 @each_family
@@ -166,7 +186,6 @@ def test_abort_and_collection_kill_a_worker_without_asking(family, script, then)
     [
         ({"then": 3}, BAD_EXIT),
         ({"then": "die"}, BAD_EXIT),
-        ({"then": "hang"}, (TIMED_OUT[0], "native UE MAC worker timed out during teardown")),
         (
             {"payload": segment(32)},
             ("native gNB MAC close returned a malformed response", WRONG_SHAPE[1]),
@@ -179,9 +198,20 @@ def test_abort_and_collection_kill_a_worker_without_asking(family, script, then)
     ids=short_id,
 )
 def test_a_failed_close_still_closes(family, script, reply, texts):
-    session = script.open(timeout_ms=1500)
+    session = script.open()
     script.reply(**reply)
     with raises(worded(family, *texts)):
+        session.close()
+    assert_open(family, session, False)
+    assert session.close() is None
+
+
+@each_family
+def test_a_worker_that_will_not_exit_is_killed_at_the_deadline(family, script):
+    session = script.open(timeout_ms=TIMEOUT_MS)
+    script.reply(then="hang")
+    timed_out = worded(family, TIMED_OUT[0], "native UE MAC worker timed out during teardown")
+    with lasting_one_deadline(family), raises(timed_out):
         session.close()
     assert_open(family, session, False)
     assert session.close() is None

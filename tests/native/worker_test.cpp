@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <thread>
 
 #include "faults.h"
 #include "peer.h"
@@ -123,6 +124,22 @@ TEST(Transport, TheDeadlineBoundsEachPoll) {
     peer.worker.transact(plain_request, {}, patience);
     EXPECT_EQ(poll_timeout_with(0s), -1) << "bytes that are waiting come too late";
     EXPECT_EQ(poll_timeout_with(1000h), INT_MAX);
+}
+
+TEST(Transport, ALateHeaderBuysThePayloadNoMoreTime) {
+    constexpr Timeout delay = 100ms;
+    Peer peer(gnb_profile);
+    const std::jthread late_worker([&] {
+        const Payload payload = gnb_payload(GnbMacSegmentKind::SUMMARY, {});
+        FrameHeader header = peer.read_header();
+        header.code = status_ok;
+        header.payload_size = payload.size();
+        std::this_thread::sleep_for(delay);
+        peer.send(header.encode());
+        peer.send(payload);
+    });
+    EXPECT_EQ(peer.worker.transact(plain_request, {}, patience).size(), 1u);
+    EXPECT_LE(last_poll_timeout_ms, (patience - delay).count());
 }
 
 TEST(Teardown, APidThatIsNotOurChildIsForgottenAndNeverSignalled) {
